@@ -2,6 +2,7 @@
 #include "Stat.h"
 #include "StrTokenizer.h"
 #include "filesystem.h"
+#include "manifestsignature.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,10 @@ TEST(StdString, ConvertsNumbers)
 {
     const auto Int = [](StdString text) { return static_cast<int32>(text); };
     const auto Bool = [](StdString text) { return static_cast<bool>(text); };
+    const auto Double = [](StdString text) {
+        double value = text; // a non-const string converts without a cast
+        return value;
+    };
     StdString padded("  42 "), hex("0X1F"), yes(" Yes\r\n"), any("previous");
     const StdString real("3.5abc"), noNumber("abc");
     Check({ROW(static_cast<int32>(padded), "42"), ROW(padded, "42"),
@@ -149,9 +154,9 @@ TEST(StdString, ConvertsNumbers)
            ROW(Bool("TRUE"), "1"), ROW(Bool("on"), "1"), ROW(Bool("\t1 "), "1"),
            ROW(Bool("2"), "0"), ROW(Bool("truey"), "0"), ROW(Bool("off"), "0")});
     Check({ROW(static_cast<double>(real), "3.500000"),
-           ROW(static_cast<double>(noNumber), "0.000000"), ROW(any.IntToString(-12), "-12"),
-           ROW(any.IntToString(INT32_MIN), "-2147483648"), ROW(any.DoubleToString(0.1), "0.1"),
-           ROW(any.DoubleToString(1e6), "1e+06")});
+           ROW(static_cast<double>(noNumber), "0.000000"), ROW(Double("-2.25"), "-2.250000"),
+           ROW(any.IntToString(-12), "-12"), ROW(any.IntToString(INT32_MIN), "-2147483648"),
+           ROW(any.DoubleToString(0.1), "0.1"), ROW(any.DoubleToString(1e6), "1e+06")});
 }
 
 std::string Split(const StdString& input, const StdString& delimiter)
@@ -244,8 +249,14 @@ TEST_P(Streaming, AnyBlockSizeGivesTheTextOfTheWholeContent)
         }
     }
     for (const auto& [content, sums] : table) {
-        std::istringstream input(content);
+        std::istringstream input(content), again(content);
         EXPECT_EQ(streamedCheckSums(input, GetParam()), sums) << testing::PrintToString(content);
+        std::string checkSums, sha256;
+        std::uint64_t length = 0;
+        EXPECT_TRUE(streamedDigests(again, GetParam(), checkSums, sha256, length));
+        EXPECT_EQ(checkSums + " " + std::to_string(length),
+                  sums + " " + std::to_string(content.size()))
+            << testing::PrintToString(content);
     }
 }
 
@@ -338,6 +349,113 @@ TEST_F(Files, StatAnswersByKindAndShortPathsAskTheStoredOne)
            ROW(status.lstat("dangling"), "1"), ROW(status.stat("dangling"), "0"),
            ROW(status.fstat(0), "0"), ROW(status.fstat(fd), "1"),
            ROW((close(fd), status.fstat(fd)), "0")});
+}
+
+std::string Digests(const std::string& name)
+{
+    std::string checkSums, sha256;
+    std::uint64_t length = 0;
+    const bool read = FileSystem().getFileDigests(name, checkSums, sha256, length);
+    return std::to_string(read) + " " + checkSums + " " + sha256 + " " + std::to_string(length);
+}
+
+std::string Leading(const std::string& name, std::uint64_t length)
+{
+    std::string sha256;
+    return FileSystem().getLeadingSha256(name, length, sha256) ? sha256 : "unreadable";
+}
+
+std::string Bytes(const std::string& name, std::size_t limit)
+{
+    std::string content = "previous";
+    return FileSystem().readFileBytes(name, limit, content) ? content : "refused" + content;
+}
+
+TEST_F(Files, WholeFileDigestsAndBoundedReads)
+{
+    const std::string abcSha256 =
+        "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    const std::string file = Write("zero", "abc\0def"s);
+    Check(
+        {ROW(Digests(file),
+             "1 " + kAbcSums +
+                 " 516a5e926ce20c5f4d80f00e1a01abdf14986def6588d6abeed9fce090bc660c 7"),
+         ROW(Digests("missing"), "0 " + Sums("ERROR:CANNOT OPEN FILE") + "  0"),
+         ROW(Digests(m_dir).substr(0, 1), "0"), ROW(Leading(file, 3), abcSha256),
+         ROW(Leading(file, 0), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"),
+         ROW(Leading(file, 8), "unreadable"), ROW(Leading("missing", 0), "unreadable"),
+         ROW(Bytes(file, 7), "abc\0def"s), ROW(Bytes(file, 6), "refused"),
+         ROW(Bytes("missing", 7), "refused"), ROW(Bytes(m_dir, 7), "refused")});
+}
+
+// RFC 8032, test 1: a key pair and its signature of the empty message.
+const std::string kPublicPem = "-----BEGIN PUBLIC KEY-----\n"
+                               "MCowBQYDK2VwAyEA11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=\n"
+                               "-----END PUBLIC KEY-----\n";
+const std::string kPrivatePem = "-----BEGIN PRIVATE KEY-----\n"
+                                "MC4CAQAwBQYDK2VwBCIEIJ1hsZ3v/VpguoRK9JLsLMREScVpezJpGXA7rAMcrn9g\n"
+                                "-----END PRIVATE KEY-----\n";
+const std::string kEmptyMessageSignature =
+    "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9"
+    "b46bd25bf5f0595bbe24655141438e7a100b";
+// The start of an RSA SubjectPublicKeyInfo: a public key, but no Ed25519 one.
+const std::string kRsaPem = "-----BEGIN PUBLIC KEY-----\nMFwwDQYJKoZIhvcNAQEBBQADSwAwSAJBAA==\n"
+                            "-----END PUBLIC KEY-----\n";
+
+std::string Hex(const std::string& bytes)
+{
+    std::string hex;
+    for (const unsigned char c : bytes) {
+        hex += "0123456789abcdef"[c >> 4U];
+        hex += "0123456789abcdef"[c & 15U];
+    }
+    return hex;
+}
+
+std::string KeyCount(const std::string& pem)
+{
+    std::vector<std::string> keys = {"previous"};
+    return readEd25519PublicKeys(pem, keys) ? std::to_string(keys.size()) : "refused";
+}
+
+std::string Base64(const std::string& text)
+{
+    std::string bytes = "previous";
+    return decodeBase64(text, bytes) ? bytes : "refused" + bytes;
+}
+
+TEST(ManifestSignature, OnlyWellFormedEd25519KeysVerifyAndSigningMatchesTheStandard)
+{
+    std::vector<std::string> keys;
+    std::string seed, signature, roundTrip, unsigned_, unread;
+    const bool read = readEd25519PublicKeys(kPublicPem, keys) &&
+                      readEd25519PrivateKey(kPrivatePem, seed) &&
+                      signEd25519(seed, "", signature) && signEd25519(seed, "manifest", roundTrip);
+    ASSERT_TRUE(read);
+    std::string other = signature;
+    other[10] ^= 1;
+    const std::string noise(32, '\1');
+    Check({ROW(KeyCount(kPublicPem), "1"), ROW(KeyCount(kPublicPem + "\n\n" + kPublicPem), "2"),
+           ROW(KeyCount(""), "refused"), ROW(KeyCount("garbage"), "refused"),
+           ROW(KeyCount(kRsaPem), "refused"), ROW(KeyCount(kPublicPem + kRsaPem), "refused"),
+           ROW(KeyCount(kPrivatePem), "refused"), ROW(KeyCount("# keys\n" + kPublicPem), "refused"),
+           ROW(KeyCount(kPublicPem.substr(0, 40) + kPublicPem.substr(41)), "refused"),
+           ROW(KeyCount(kPublicPem.substr(0, 90)), "refused"),
+           ROW(readEd25519PrivateKey(kPublicPem, unread) || readEd25519PrivateKey("", unread), "0"),
+           ROW(Base64("QUJD"), "ABC"), ROW(Base64(" Q\r\nQ = = "), "A"), ROW(Base64(""), ""),
+           ROW(Base64("QQ="), "refused"), ROW(Base64("QQ=A"), "refused"),
+           ROW(Base64("Q==="), "refused"), ROW(Base64("Q!=="), "refused")});
+    Check({ROW(Hex(signature), kEmptyMessageSignature),
+           ROW(verifyEd25519(keys[0], "", signature), "1"),
+           ROW(verifyEd25519(keys[0], "manifest", roundTrip), "1"),
+           ROW(verifyEd25519(keys[0], "manifesT", roundTrip), "0"),
+           ROW(verifyEd25519(keys[0], "", other), "0"),
+           ROW(verifyEd25519(keys[0], "", signature.substr(1)), "0"),
+           ROW(verifyEd25519(keys[0] + "x", "", signature), "0"),
+           ROW(anyKeyVerifies({noise, keys[0]}, "", signature), "1"),
+           ROW(anyKeyVerifies({noise}, "", signature), "0"),
+           ROW(anyKeyVerifies({}, "", signature), "0"),
+           ROW(signEd25519(seed.substr(1), "", unsigned_), "0")});
 }
 
 TEST(MountEntry, FieldsTakeOnlyNonEmptyTextsAndCopiesKeepThem)
