@@ -9,6 +9,8 @@ namespace
 
 // A PEM private key is a few hundred bytes; anything far larger is no key.
 const std::size_t kLongestKeyFile = std::size_t{64} * 1024;
+// What `openssl genpkey ... -aes256` and `openssl pkey ... -aes256` write.
+const char* const kEncryptedKeyLabel = "-----BEGIN ENCRYPTED PRIVATE KEY-----";
 
 } // namespace
 
@@ -16,8 +18,12 @@ bool readSigningKey(const std::string& keyFile, std::string& seed, std::string& 
 {
     FileSystem fileSystem;
     std::string pemText;
-    if (!fileSystem.readFileBytes(keyFile, kLongestKeyFile, pemText) ||
-        !readEd25519PrivateKey(pemText, seed)) {
+    const bool read = fileSystem.readFileBytes(keyFile, kLongestKeyFile, pemText);
+    if (read && pemText.find(kEncryptedKeyLabel) != std::string::npos) {
+        error = keyFile + packmessages::kEncryptedKey + keyFile + packmessages::kEncryptedKeyCopy;
+        return false;
+    }
+    if (!read || !readEd25519PrivateKey(pemText, seed)) {
         error = keyFile + packmessages::kNotEd25519Key;
         return false;
     }
